@@ -47,17 +47,19 @@ std::string Summary(const std::vector<RegistratorConfig>& list) {
   return s;
 }
 
+const std::string kSpeeds = "110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200";
+
 TEST(RegistratorsConfig, AFileIsReadOrRefusedWithItsLine) {
   struct Case {
     const char* text;
-    const char* result;  // the registrators read, or the message
+    std::string result;  // the registrators read, or the message
   };
   const Case cases[] = {
       {"# shop\n[registrator]\nid = desk1\nport = /dev/ttyUSB0\nspeed = 115200\nrepeats = 0\nlog = d1.log\n\n"
        "; second\n[Registrator]\r\nID=desk-2\r\nPort= tcp://10.0.0.5:4001 \r\n",
        "desk1=/dev/ttyUSB0@115200/0/d1.log desk-2=tcp://10.0.0.5:4001@19200/2 "},
-      {"", "shop.conf: no [registrator] section"},
-      {"# nothing\n\n", "shop.conf: no [registrator] section"},
+      {"", "shop.conf:1: no [registrator] section"},
+      {"# nothing\n\n", "shop.conf:2: no [registrator] section"},
       {"id = a\n", "shop.conf:1: a key before the first [registrator] section"},
       {"[registrator]\nid = a\nport\n", "shop.conf:3: expected KEY = VALUE or [registrator]"},
       {"[registrator\nid = a\n", "shop.conf:1: a section header must end with ']'"},
@@ -75,9 +77,9 @@ TEST(RegistratorsConfig, AFileIsReadOrRefusedWithItsLine) {
       {"[registrator]\nport = x\n[registrator]\nid = b\nport = y\n", "shop.conf:1: the section has no id"},
       {"[registrator]\nid = a\nport = x\n[registrator]\nid = b\n", "shop.conf:4: the section of 'b' has no port"},
       {"[registrator]\nid = a\nport =\n", "shop.conf:3: the port is empty"},
-      {"[registrator]\nid = a\nport = x\nspeed = fast\n", "shop.conf:4: speed 'fast' is not a positive integer"},
-      {"[registrator]\nid = a\nport = x\nspeed = 0\n", "shop.conf:4: speed '0' is not a positive integer"},
-      {"[registrator]\nid = a\nport = x\nrepeats = -1\n", "shop.conf:4: repeats '-1' is not a non-negative integer"},
+      {"[registrator]\nid = a\nport = x\nspeed = fast\n", "shop.conf:4: speed 'fast' is not a line speed (" + kSpeeds + ")"},
+      {"[registrator]\nid = a\nport = x\nspeed = 0\n", "shop.conf:4: speed '0' is not a line speed (" + kSpeeds + ")"},
+      {"[registrator]\nid = a\nport = x\nrepeats = -1\n", "shop.conf:4: repeats '-1' is not a whole number from 0 to 100"},
       {"[registrator]\nid = a\nport = x\n[registrator]\nid = a\nport = y\n", "shop.conf:5: the id 'a' is given twice"},
       {"[registrator]\nid = a\nport = tcp://Till:1\n[registrator]\nid = b\nport = tcp://till:1\n",
        "shop.conf:6: the port tcp://till:1 is given to both 'a' and 'b'"},
@@ -103,11 +105,11 @@ TEST(RegistratorsConfig, TheCommandLineNamesThemOrRefusesAMix) {
   const std::string dev = "/dev/null";
   struct Case {
     std::vector<std::string> args;
-    const char* result;
+    std::string result;
   };
   const std::vector<Case> cases = {
-      {{"--registrator", "a=ttyUSB0", "--registrator=b=tcp://pos@host:4001@115200", "-b", "38400"},
-       "a=ttyUSB0@38400/2 b=tcp://pos@host:4001@115200/2 "},
+      {{"--registrator", "a=ttyUSB0", "--registrator=b=serial/pos@host:4001@115200", "-b", "38400"},
+       "a=ttyUSB0@38400/2 b=serial/pos@host:4001@115200/2 "},
       {{"--config", file, "--registrator", "two=ttyUSB1@9600", "--repeats", "0"},
        "one=/dev/ttyS7@19200/0/one.log two=ttyUSB1@9600/0 "},
       {{"--registrator", "a=/dev/null", "--registrator", "b=" + dev}, "the port /dev/null is given to both 'a' and 'b'"},
@@ -116,7 +118,7 @@ TEST(RegistratorsConfig, TheCommandLineNamesThemOrRefusesAMix) {
        "option --registrator: 'a/b' is not an id: an id is 1 to 32 of A-Z, a-z, 0-9, '_' and '-' (and not 'detect')"},
       {{"--registrator", "ttyUSB0"}, "option --registrator: 'ttyUSB0' is not ID=PORT[@BAUD]"},
       {{"--registrator", "a="}, "option --registrator a: the port is empty"},
-      {{"--registrator", "a=x@99999999999"}, "option --registrator: '99999999999' is not a positive speed"},
+      {{"--registrator", "a=x@99999999999"}, "option --registrator a: '99999999999' is not a line speed (" + kSpeeds + ")"},
       {{"-p", "ttyUSB0", "--registrator", "a=x"},
        "-p names the one registrator of a service; with --registrator or --config name every one there"},
       {{"--log", "k.log", "--config", file},
@@ -130,7 +132,7 @@ TEST(RegistratorsConfig, TheCommandLineNamesThemOrRefusesAMix) {
     options.config.device.port = "from-fpinit";
     std::string error;
     const bool ok = ParseServerOptions(c.args, options, error);
-    const std::string expected = *c.result ? c.result : "cannot read the configuration file " + c.args[1];
+    const std::string expected = !c.result.empty() ? c.result : "cannot read the configuration file " + c.args[1];
     EXPECT_EQ(ok ? Summary(options.config.registrators) : error, expected) << c.args[1];
   }
   // The -p form alone keeps one registrator, taken from the device options.
@@ -155,7 +157,7 @@ TEST(RegistratorsConfig, TheProgramRefusesAWrongFileInOneLine) {
   const int status = ::pclose(out);
   fs::remove(file);
   EXPECT_EQ(WEXITSTATUS(status), kExitUsage);
-  EXPECT_EQ(text, "kovrix-server: " + file.string() + ":4: speed '9600 baud' is not a positive integer\n");
+  EXPECT_EQ(text, "kovrix-server: " + file.string() + ":4: speed '9600 baud' is not a line speed (" + kSpeeds + ")\n");
 }
 #endif
 
